@@ -1,0 +1,19 @@
+#!/bin/sh
+# The tour itself; runs inside a private /tmp (see scripts/tour.sh).
+set -u
+build=$1
+export PATH="$build/kiv-i2c:$build/fwupgrade:$build/wifisite-encode:$build/sim:$PATH"
+sim="$build/sim/libmcusim.so"
+
+# Run a command as the firmware would, showing it and its exit status.
+step() {
+    printf '\n$ %s\n' "$*"
+    "$@"
+    printf '[exit %d]\n' "$?"
+}
+# kiv-i2c talks to the simulated MCU through the preloaded simulator.
+kiv() { LD_PRELOAD="$sim" kiv-i2c "$@"; }
+
+echo "== The simulated router: an MCU at 0x58 that answers like a healthy one =="
+step kiv
+step mcusim show
