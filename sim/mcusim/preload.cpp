@@ -313,7 +313,11 @@ void remember(const uint8_t* frame) {
     static char text[16384];
     mcu_memory_format(&mem, text, sizeof text);
     syscall(SYS_ftruncate, fd, 0);
-    syscall(SYS_pwrite64, fd, text, std::strlen(text), 0);
+    // Through the C library: on 32-bit MIPS the raw system call wants its
+    // 64-bit offset in an aligned register pair.
+    if (pwrite(fd, text, std::strlen(text), 0) < 0) {
+        log_event("state write failed");
+    }
     raw_close(fd);
 }
 
