@@ -29,3 +29,11 @@ echo
 echo "Each transfer arbitrates for the bus over the GPIO line; the simulator's bus log:"
 tail -n 6 /tmp/mcusim/bus.log
 step mcusim show
+
+echo
+echo "== wifisite-encode: the site-survey list, second fields in base64 =="
+printf '6$Home-AP$11:22:33:44:55:66$WPA2PSK$-48\n11$Cafe Guest$66:55:44:33:22:11$NONE$-71\n' \
+    >/tmp/wifi_site_not_encode
+step cat /tmp/wifi_site_not_encode
+step wifisite-encode
+step cat /tmp/wifi_site
