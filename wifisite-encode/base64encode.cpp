@@ -15,14 +15,18 @@ char* base64encode(const uint8_t* data, uint32_t* count) {
         return nullptr;
     }
     const uint32_t n = *count;
-    // Computed wide: on the device size_t is 32 bits, and for the largest
-    // counts the buffer size or the text length would wrap there.
-    const uint64_t text_len = (uint64_t{n} + 2) / 3 * 4;
-    const uint64_t alloc_len = uint64_t{n} / 3 * 4 + 5;
-    if (text_len > UINT32_MAX || alloc_len > SIZE_MAX) {
+    // Checked before they are computed: on the device size_t is 32 bits, and
+    // for the largest counts the buffer size or the text length would wrap
+    // there. Divided in 32 bits: a 64-bit division would bring the C
+    // runtime's long division routines into the program, 2 KiB of the flash.
+    const uint32_t whole_groups = n / 3;
+    const uint32_t groups = whole_groups + (n % 3 != 0 ? 1 : 0);
+    if (groups > UINT32_MAX / 4 || size_t{whole_groups} > (SIZE_MAX - 5) / 4) {
         return nullptr;
     }
-    auto* const text = static_cast<char*>(std::malloc(static_cast<size_t>(alloc_len)));
+    const uint32_t text_len = groups * 4;
+    const size_t alloc_len = size_t{whole_groups} * 4 + 5;
+    auto* const text = static_cast<char*>(std::malloc(alloc_len));
     if (text == nullptr) {
         return nullptr;
     }
@@ -39,6 +43,6 @@ char* base64encode(const uint8_t* data, uint32_t* count) {
         *out++ = has_z ? k_alphabet[z & 0x3f] : k_pad;
     }
     *out = '\0';
-    *count = static_cast<uint32_t>(text_len);
+    *count = text_len;
     return text;
 }
