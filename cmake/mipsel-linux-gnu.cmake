@@ -47,11 +47,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The target root's headers (LibTomCrypt's): the cross compiler never looks
-# in the host's /usr/include, so nothing of the host's leaks in.
-if(EXISTS "${KIV_TARGET_ROOT}/usr/include")
-    include_directories(SYSTEM "${KIV_TARGET_ROOT}/usr/include")
-endif()
 
 # pkg-config answers for the target, never for the host.
 set(ENV{PKG_CONFIG_PATH} "")
@@ -64,7 +59,7 @@ if(KIV_SYSROOT AND NOT KIV_PLATFORM_LIBDIR)
     foreach(dir usr/lib lib)
         if(EXISTS "${KIV_SYSROOT}/${dir}/libnvram.so" OR EXISTS "${KIV_SYSROOT}/${dir}/libnvram.a")
             set(KIV_PLATFORM_LIBDIR "${KIV_SYSROOT}/${dir}" CACHE PATH
-                "Directory holding the device's libnvram and libshared")
+                "Directory holding the device's libnvram and libshared" FORCE)
             break()
         endif()
     endforeach()
