@@ -17,3 +17,14 @@ kiv() { LD_PRELOAD="$sim" kiv-i2c "$@"; }
 echo "== The simulated router: an MCU at 0x58 that answers like a healthy one =="
 step kiv
 step mcusim show
+
+echo
+echo "== Host state, LEDs, display, charger and the MCU's firmware =="
+step kiv gauge host ready
+step kiv gauge green_led on
+step kiv gauge oled on
+step kiv charger
+step kiv charger status
+step kiv fw
+printf '/tmp/mcu_fw holds "%s"\n' "$(cat /tmp/mcu_fw)"
+step mcusim show
