@@ -123,20 +123,13 @@ int single_storage_info(int count, const storage_device& dev) {
 }  // namespace
 
 display_size encode_size(kib_t kib) {
-    kib_t tenths = 0;
-    uint8_t unit = 0;
-    if (kib <= mib_limit) {
-        tenths = (10 * kib + (1u << 9)) >> 10;
-    } else if (kib <= gib_limit) {
-        tenths = (10 * kib + (1u << 19)) >> 20;
-        unit = 1;
-    } else {
-        tenths = (10 * kib + (1u << 29)) >> 30;
-        unit = 2;
-    }
+    // MiB, GiB or TiB: shifts of 10, 20 or 30 bits from KiB. Half of the
+    // divisor goes in first, so the shift rounds to the nearest tenth.
+    const unsigned shift = kib <= mib_limit ? 10 : kib <= gib_limit ? 20 : 30;
+    const kib_t tenths = (10 * kib + (kib_t{1} << (shift - 1))) >> shift;
     return {{static_cast<uint8_t>(tenths / 1000), static_cast<uint8_t>(tenths % 1000 / 100),
              static_cast<uint8_t>(tenths % 100 / 10), static_cast<uint8_t>(tenths % 10)},
-            unit};
+            static_cast<uint8_t>(shift / 10 - 1)};
 }
 
 void get_storage_space_info(const char* name, int* plugged, kib_t* free_kib, kib_t* total_kib) {
