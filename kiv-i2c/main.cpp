@@ -9,8 +9,6 @@
 #include "actions.h"
 #include "link.h"
 
-
-
 namespace {
 
 // Held from start-up to exit, so that runs never interleave on the bus.

@@ -37,6 +37,7 @@ PROGRAMS = {
     "fwpack": HOST_BUILD / "fwupgrade" / "fwpack",
     "wifisite-encode": BUILD / "wifisite-encode" / "wifisite-encode",
     "simprobe": BUILD / "sim" / "simprobe",
+    "linkprobe": BUILD / "kiv-i2c" / "linkprobe",
     "mcusim": HOST_BUILD / "sim" / "mcusim",
     "mkuimage": HOST_BUILD / "sim" / "mkuimage",
 }
@@ -44,7 +45,7 @@ PRIVTMP = HOST_BUILD / "sim" / "privtmp"
 SIM_BIN = HOST_BUILD / "sim"
 # Programs that run on the device (and so under KIV_RUN_PREFIX); the rest
 # are host tools.
-DEVICE_PROGRAMS = {"kiv-i2c", "fwupgrade", "wifisite-encode", "simprobe"}
+DEVICE_PROGRAMS = {"kiv-i2c", "fwupgrade", "wifisite-encode", "simprobe", "linkprobe"}
 
 
 @dataclass

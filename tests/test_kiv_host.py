@@ -1,7 +1,7 @@
 """kiv-i2c: host state, client query, LEDs, display power and upgrade marks."""
 import pytest
 
-from kiv_cli import SECOND, USAGE, kiv, own_lines
+from kiv import REPLY_PAUSE, RETRY_PAUSE, USAGE, own_lines
 
 
 @pytest.mark.parametrize("words, frame", [
@@ -30,18 +30,18 @@ from kiv_cli import SECOND, USAGE, kiv, own_lines
     ("host ready extra", "02 02 02"),  # extra words are ignored
 ])
 def test_words_send_their_frame_and_read_nothing(router, words, frame):
-    r = kiv(router, "gauge", *words.split())
+    r = router.run("kiv-i2c", "gauge", *words.split())
     assert (r.rc, r.out, r.err) == (0, "", "")
     assert router.frames(10) == [bytes.fromhex(frame)]
     assert router.attempts(11) == []
     # Only the client query waits for an answer.
-    assert SECOND // 2 not in router.sleeps()
+    assert REPLY_PAUSE not in router.sleeps()
 
 
 @pytest.mark.parametrize("reply, status", [("05", 5), ("00", 0), ("c8", 200), ("ff", 255)])
 def test_client_status_is_the_mcu_byte(router, reply, status):
     router.scenario(f"reply 3 {reply}\n")
-    r = kiv(router, "gauge", "client")
+    r = router.run("kiv-i2c", "gauge", "client")
     assert (r.rc, r.out) == (status, "")
     assert router.frames(10) == [b"\x01\x03"]
     assert router.frames(11) == [bytes([1, status])]
@@ -55,53 +55,53 @@ def test_client_status_is_the_mcu_byte(router, reply, status):
 ])
 def test_host_and_client_try_three_times_and_end_with_0(router, words, scenario, line):
     router.scenario(scenario + "\n")
-    r = kiv(router, "gauge", *words.split())
+    r = router.run("kiv-i2c", "gauge", *words.split())
     assert r.rc == 0
-    assert own_lines(r) == [line.format(n) for n in (3, 2, 1)]
+    assert own_lines(r.out) == [line.format(n) for n in (3, 2, 1)]
     assert len(router.attempts(10)) == 3
     # One second after each failed try, the last one included.
-    assert router.sleeps().count(SECOND) == 3
-    assert router.log({"sleep"})[-1].fields == [str(SECOND)]
+    assert router.sleeps().count(RETRY_PAUSE) == 3
+    assert router.log({"sleep"})[-1].fields == [str(RETRY_PAUSE)]
 
 
 def test_host_answered_on_the_second_try(router):
     router.scenario("fail write 1\n")
-    r = kiv(router, "gauge", "host", "ready")
-    assert (r.rc, own_lines(r)) == (0, ["issue host command ready failed, retry 3"])
+    r = router.run("kiv-i2c", "gauge", "host", "ready")
+    assert (r.rc, own_lines(r.out)) == (0, ["issue host command ready failed, retry 3"])
     assert router.frames(10) == [b"\x02\x02\x02"]
-    assert router.sleeps().count(SECOND) == 1
+    assert router.sleeps().count(RETRY_PAUSE) == 1
 
 
 @pytest.mark.parametrize("words", ["green_led on", "pm_led off", "led resume"])
 def test_indicators_end_with_the_failed_status_without_retry(router, words):
     router.scenario("silent\n")
-    r = kiv(router, "gauge", *words.split())
+    r = router.run("kiv-i2c", "gauge", *words.split())
     assert (r.rc, r.out) == (255, "Could not write to I2C\n")
     assert "write request failed" in r.err
     assert len(router.attempts(10)) == 1
-    assert SECOND not in router.sleeps()
+    assert RETRY_PAUSE not in router.sleeps()
 
 
 @pytest.mark.parametrize("words, frame", [("oled on", b"\x02\x12\x01"),
                                           ("upgrade finish", b"\x02\x02\x04")])
 def test_display_and_upgrade_run_four_times_then_usage(router, words, frame):
     router.scenario("silent\n")
-    r = kiv(router, "gauge", *words.split())
-    assert r.rc == 1 and "\n".join(own_lines(r)).startswith(USAGE)
+    r = router.run("kiv-i2c", "gauge", *words.split())
+    assert (r.rc, own_lines(r.out)) == (1, USAGE.splitlines())
     assert router.attempts(10) == [frame] * 4
-    assert SECOND not in router.sleeps()
+    assert RETRY_PAUSE not in router.sleeps()
 
 
 def test_display_answered_on_the_third_run(router):
     router.scenario("fail write 1 2\n")
-    r = kiv(router, "gauge", "oled", "off")
-    assert (r.rc, own_lines(r)) == (0, [])
+    r = router.run("kiv-i2c", "gauge", "oled", "off")
+    assert (r.rc, own_lines(r.out)) == (0, [])
     assert router.attempts(10) == [b"\x02\x12\x00"] * 3
 
 
 @pytest.mark.parametrize("words", [["upgrade"], ["upgrade", ""]])
 def test_upgrade_without_a_mark_sends_nothing(router, words):
-    r = kiv(router, "gauge", *words)
+    r = router.run("kiv-i2c", "gauge", *words)
     assert (r.rc, r.out) == (0, "")
     assert router.log({"i2c"}) == []
 
@@ -115,21 +115,21 @@ def test_upgrade_without_a_mark_sends_nothing(router, words):
     "upgrade begin", "upgrade star", "upgrade Start",
 ])
 def test_wrong_or_missing_words_print_usage_and_send_nothing(router, words):
-    r = kiv(router, "gauge", *words.split())
-    assert r.rc == 1 and r.out.startswith(USAGE)
+    r = router.run("kiv-i2c", "gauge", *words.split())
+    assert (r.rc, r.out) == (1, USAGE)
     assert router.log({"i2c"}) == []
 
 
 def test_mcu_shows_what_it_was_told(router):
     for words in ["host ready", "green_led on", "red_led off", "pm_led on", "oled on",
                   "led resume"]:
-        assert kiv(router, "gauge", *words.split()).rc == 0
+        assert router.run("kiv-i2c", "gauge", *words.split()).rc == 0
     show = router.run("mcusim", "show").out
     for line in ["host state   ready (2)", "green LED    on", "red LED      off",
                  "wm LED/OLED  on", "pm LED       on", "LED resume   sent"]:
         assert line in show
-    kiv(router, "gauge", "upgrade", "start")
-    kiv(router, "gauge", "wm_led", "off")
+    router.run("kiv-i2c", "gauge", "upgrade", "start")
+    router.run("kiv-i2c", "gauge", "wm_led", "off")
     show = router.run("mcusim", "show").out
     assert "host state   wifioff / upgrade start (3)" in show
     assert "wm LED/OLED  off" in show

@@ -264,6 +264,9 @@ void init() {
     sim.log_fd = -1;
     sim.i2c_fd = -1;
     sim.gpio_fd = -1;
+    // The driver comes up addressing the MCU; a failed select keeps the
+    // address it had.
+    sim.addr = mcu_addr;
     std::snprintf(sim.dir, sizeof sim.dir, "%s", mcusim_dir());
     mkdir(sim.dir, 0755);
     char path[600];
