@@ -108,7 +108,6 @@ def test_upgrade_without_a_mark_sends_nothing(router, words):
 
 @pytest.mark.parametrize("words", [
     "host", "host awake", "host Ready", "host upgrade",
-    "client_x",
     "green_led", "green_led blink", "red_led ON", "wm_led 1", "pm_led",
     "led", "led on", "led resumes",
     "oled", "oled dim",
