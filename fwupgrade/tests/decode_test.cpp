@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -73,7 +72,7 @@ ssize_t mem_read(void* cookie, char* buf, size_t len) {
         return -1;
     }
     len = std::min({len, s->data.size() - s->pos, s->limit - s->pos});
-    std::memcpy(buf, s->data.data() + s->pos, len);
+    std::copy_n(s->data.begin() + static_cast<ptrdiff_t>(s->pos), len, buf);
     s->pos += len;
     return static_cast<ssize_t>(len);
 }
