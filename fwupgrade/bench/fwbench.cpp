@@ -4,8 +4,11 @@
 //   fwbench ecb BYTES      encipher BYTES bytes with LibTomCrypt's three-key
 //                          triple DES in ECB mode: the limit of counter mode,
 //                          which costs one block encipherment per 8 bytes
+//   fwbench ctr BYTES      decrypt BYTES bytes in counter mode as decode does,
+//                          without its file input and output
 //
-// Prints "<bytes> <seconds>" on standard output.
+// Prints "<bytes> <seconds>" on standard output, seconds of CPU time (the
+// machine may be busy with other work).
 #include <tomcrypt.h>
 
 #include <array>
@@ -20,7 +23,7 @@ namespace {
 
 double now() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -41,23 +44,33 @@ int bench_decode(const char* path) {
     return 0;
 }
 
-int bench_ecb(unsigned long total) {
+// Enciphers (ECB) or decrypts (counter mode) `total` bytes in the chunks
+// that decode uses, in place.
+int bench_cipher(bool ctr_mode, unsigned long total) {
     std::array<unsigned char, 24> key{};
     for (size_t i = 0; i < key.size(); ++i) {
         key[i] = static_cast<unsigned char>(i * 37 + 11);
     }
+    const std::array<unsigned char, 8> counter{};
+    const int cipher = find_cipher("3des");
     symmetric_ECB ecb;
-    const int err = ecb_start(find_cipher("3des"), key.data(), key.size(), 0, &ecb);
+    symmetric_CTR ctr;
+    const int err = ctr_mode ? ctr_start(cipher, counter.data(), key.data(), key.size(), 0,
+                                         CTR_COUNTER_LITTLE_ENDIAN, &ctr)
+                             : ecb_start(cipher, key.data(), key.size(), 0, &ecb);
     if (err != CRYPT_OK) {
-        std::fprintf(stderr, "ecb_start: %s\n", error_to_string(err));
+        std::fprintf(stderr, "%s\n", error_to_string(err));
         return 1;
     }
-    // Chunks of the size decode uses, enciphered in place.
     std::array<unsigned char, 2048> buf{};
     const double start = now();
     unsigned long done = 0;
     for (; done < total; done += buf.size()) {
-        ecb_encrypt(buf.data(), buf.data(), buf.size(), &ecb);
+        if (ctr_mode) {
+            ctr_decrypt(buf.data(), buf.data(), buf.size(), &ctr);
+        } else {
+            ecb_encrypt(buf.data(), buf.data(), buf.size(), &ecb);
+        }
     }
     const double took = now() - start;
     std::printf("%lu %.6f\n", done, took);
@@ -71,9 +84,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "decode") == 0) {
         return bench_decode(argv[2]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "ecb") == 0) {
-        return bench_ecb(std::strtoul(argv[2], nullptr, 10));
+    if (argc == 3 && (std::strcmp(argv[1], "ecb") == 0 || std::strcmp(argv[1], "ctr") == 0)) {
+        return bench_cipher(argv[1][0] == 'c', std::strtoul(argv[2], nullptr, 10));
     }
-    std::fputs("usage: fwbench decode IMAGE | fwbench ecb BYTES\n", stderr);
+    std::fputs("usage: fwbench decode IMAGE | fwbench ecb|ctr BYTES\n", stderr);
     return 2;
 }
