@@ -1,6 +1,6 @@
 // How an upgrade gives up: one line on standard error and exit status 255.
-// Nothing is retried and nothing half-written is undone; the firmware's
-// upgrade procedure reads the status and keeps the old image running.
+// Nothing is retried and nothing already written is undone: the firmware's
+// upgrade procedure learns the outcome from the exit status.
 #pragma once
 
 #include <cstdarg>
