@@ -181,17 +181,23 @@ TEST_F(Decode, ShortWriteEndsTheProcess) {
                 "^Error writing to file\\.\n$");
 }
 
-// Run in a fresh process each, so that no other test has filled the
-// registries.
+// The registries are emptied in the child process each case runs in, not
+// left to a fresh process: under a user-mode emulator (the test run for the
+// device's architecture) a death test cannot start the test program again.
 TEST(DecodeUnregistered, NamesTheMissingAlgorithm) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     mem_stream src{bytes(16, 0)};
     mem_stream out;
-    EXPECT_EXIT(decode(open_image(src).get(), open_output(out).get()),
-                ::testing::ExitedWithCode(255), "^Invalid cipher\\(3des\\)\n$");
+    EXPECT_EXIT(
+        {
+            unregister_cipher(&des3_desc);
+            unregister_hash(&sha256_desc);
+            decode(open_image(src).get(), open_output(out).get());
+        },
+        ::testing::ExitedWithCode(255), "^Invalid cipher\\(3des\\)\n$");
     EXPECT_EXIT(
         {
             register_cipher(&des3_desc);
+            unregister_hash(&sha256_desc);
             decode(open_image(src).get(), open_output(out).get());
         },
         ::testing::ExitedWithCode(255), "^SHA256 not found\\.\\.\\.\\?\n$");
