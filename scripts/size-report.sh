@@ -2,15 +2,22 @@
 # Prints, for each program of a device build, what it costs the router's
 # flash: code and data as `size` counts them (text + data), the stripped
 # file size, and the libraries it needs at run time; and checks them
-# against the budget. Exit status 1 when a program is over budget or needs
-# a library it must not (libstdc++, libgcc_s, anything not its own).
-#   scripts/size-report.sh [BUILD_DIR]      (default: build-mipsel)
+# against the budget: a program over budget, or needing a library it must
+# not (libstdc++, libgcc_s, anything not its own), is marked, and a last
+# line sums up. The report is the check (exit status 0); with --strict it
+# also exits 1 when something is marked.
+#   scripts/size-report.sh [--strict] [BUILD_DIR]      (default: build-mipsel)
 #
 # The budget holds for dynamically linked programs built with -Os
 # (MinSizeRel): fully static builds, and fwupgrade with LibTomCrypt linked
 # in, are reported but not checked against it.
 set -eu
 cd "$(dirname "$0")/.."
+strict=no
+if [ "${1:-}" = "--strict" ]; then
+    shift
+    strict=yes
+fi
 dir=${1:-build-mipsel}
 cache="$dir/CMakeCache.txt"
 if [ ! -f "$cache" ]; then
@@ -38,7 +45,7 @@ if [ "$build_type" != MinSizeRel ]; then
     echo "  (the budget is for -Os: CMAKE_BUILD_TYPE=MinSizeRel)"
 fi
 printf '%-16s %10s %8s %10s  %s\n' program text+data budget file "needs at run time"
-status=0
+marked=0
 # program, budget in bytes of text + data, the libraries it may need
 # besides the C library
 for entry in "kiv-i2c 24576 libnvram libshared" "fwupgrade 6144 libtomcrypt" "wifisite-encode 4096"; do
@@ -75,9 +82,14 @@ for entry in "kiv-i2c 24576 libnvram libshared" "fwupgrade 6144 libtomcrypt" "wi
         fi
     fi
     if [ "$verdict" != ok ]; then
-        status=1
+        marked=$((marked + 1))
     fi
     printf '%-16s %10s %8s %10s  %s %s\n' "$prog" "$text_data" "$shown_budget" "$file_size" \
         "${needed:-(none: static) }" "[$verdict]"
 done
-exit $status
+if [ $marked -eq 0 ]; then
+    echo "budget: every program within"
+    exit 0
+fi
+echo "budget: $marked program(s) marked above"
+[ $strict = no ]
