@@ -3,7 +3,9 @@
 // clients. Each feed pushes one item and reads no answer.
 #include "network.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +109,9 @@ void address_digits(const char* value, std::span<uint8_t, 12> digits) {
             }
         }
         char* end = nullptr;
-        const long v = std::strtol(p, &end, 10);
+        // Held to the device's 32-bit long, as its strtol holds a number
+        // past it, so that a wide host reads the same digits.
+        const long v = std::clamp<long>(std::strtol(p, &end, 10), INT32_MIN, INT32_MAX);
         digit_triple(static_cast<uint8_t>(v), &digits[3 * n]);
         p = end;
     }

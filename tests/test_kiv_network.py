@@ -23,6 +23,10 @@ def ssid_frame(n, codes):
     (["wan", "ip"], "wan0_ipaddr", "", [B] * 12),
     (["lan", "ip"], "lan0_ipaddr", None, [B] * 12),
     (["lan", "ip"], "lan0_ipaddr", "300.1.2.3", [B, 4, 4, B, B, 1, B, B, 2, B, B, 3]),
+    # Past the device's 32-bit long, strtol holds at its limits: 0x7fffffff
+    # and -0x80000000, whose low bytes are 255 and 0.
+    (["lan", "ip"], "lan0_ipaddr", "4294967296.-4294967296.1.2",
+     [2, 5, 5, B, B, 0, B, B, 1, B, B, 2]),
     # Short and odd texts: a missing number is blank, an empty one reads as 0.
     (["wan", "ip"], "wan0_ipaddr", "10.0.0", [B, 1, 0, B, B, 0, B, B, 0, B, B, B]),
     (["wan", "ip"], "wan0_ipaddr", "1..2.3", [B, B, 1, B, B, 0, B, B, 2, B, B, 3]),
