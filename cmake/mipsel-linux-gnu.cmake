@@ -43,6 +43,10 @@ else()
     list(APPEND CMAKE_FIND_ROOT_PATH "/usr/mipsel-linux-gnu")
     set(kiv_qemu_root "${KIV_TARGET_ROOT}")
 endif()
+# The libraries those in the target root need in turn (LibTomCrypt's GMP
+# and libtommath), for the linker.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${KIV_TARGET_ROOT}/usr/lib/mipsel-linux-gnu")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

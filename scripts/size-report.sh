@@ -34,12 +34,16 @@ static=$(setting KIV_STATIC)
 tomcrypt_static=$(setting KIV_TOMCRYPT_STATIC)
 build_type=$(setting CMAKE_BUILD_TYPE)
 
-out="$dir/stripped"
-mkdir -p "$out"
+# What goes on the flash is what the build installs: stripped, and without
+# the build tree's run-time library paths.
+out="$dir/installed"
+rm -rf "$out"
+cmake --install "$dir" --prefix "$out" --strip >/dev/null
+out="$out/$(setting CMAKE_INSTALL_BINDIR)"
 # e.g. "o32, mips32r2" and "little endian"
-abi=$("$readelf" -h "$dir/kiv-i2c/kiv-i2c" | sed -n 's/^ *Flags: *0x[0-9a-f]*, *//p' |
+abi=$("$readelf" -h "$out/kiv-i2c" | sed -n 's/^ *Flags: *0x[0-9a-f]*, *//p' |
     tr -d ' ' | tr ',' '\n' | grep -E '^(o32|n32|n64|mips)' | tr '\n' ' ' | sed 's/ /, /g')
-endian=$("$readelf" -h "$dir/kiv-i2c/kiv-i2c" | sed -n 's/^ *Data: *.*, *//p')
+endian=$("$readelf" -h "$out/kiv-i2c" | sed -n 's/^ *Data: *.*, *//p')
 printf 'Device programs in %s: %s%s, %s, stripped\n' "$dir" "$abi" "$endian" "${build_type:-no build type}"
 if [ "$build_type" != MinSizeRel ]; then
     echo "  (the budget is for -Os: CMAKE_BUILD_TYPE=MinSizeRel)"
@@ -54,7 +58,6 @@ for entry in "kiv-i2c 24576 libnvram libshared" "fwupgrade 6144 libtomcrypt" "wi
     budget=$2
     shift 2
     allowed="$*"
-    "$strip" -o "$out/$prog" "$dir/$prog/$prog"
     text_data=$("$size" "$out/$prog" | awk 'NR == 2 { print $1 + $2 }')
     file_size=$(wc -c <"$out/$prog")
     needed=$("$readelf" -d "$out/$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
