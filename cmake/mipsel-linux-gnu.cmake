@@ -33,14 +33,13 @@ set(CMAKE_CXX_COMPILER "${KIV_CROSS_PREFIX}g++")
 
 # Where target headers, libraries and CMake packages are looked for; the
 # host's are never used.
-set(CMAKE_FIND_ROOT_PATH "${KIV_TARGET_ROOT}")
 if(KIV_SYSROOT)
     set(CMAKE_SYSROOT "${KIV_SYSROOT}")
-    list(APPEND CMAKE_FIND_ROOT_PATH "${KIV_SYSROOT}")
+    set(CMAKE_FIND_ROOT_PATH "${KIV_SYSROOT}" "${KIV_TARGET_ROOT}")
     set(kiv_qemu_root "${KIV_SYSROOT}")
 else()
     # Debian's cross libraries; the target root links their lib/ for qemu.
-    list(APPEND CMAKE_FIND_ROOT_PATH "/usr/mipsel-linux-gnu")
+    set(CMAKE_FIND_ROOT_PATH "${KIV_TARGET_ROOT}" "/usr/mipsel-linux-gnu")
     set(kiv_qemu_root "${KIV_TARGET_ROOT}")
 endif()
 # The libraries those in the target root need in turn (LibTomCrypt's GMP
