@@ -26,6 +26,11 @@
 //   PID VTIME_US gpio 0xREQ ARG RESULT    (level polls: ARG is the level read)
 //   PID VTIME_US sleep USEC               (VTIME_US: virtual time it starts at)
 //   PID VTIME_US exit line=free|held
+// MCUSIM_BUS_LOG=off writes no bus log (for long in-process runs).
+//
+// In-process drivers (the fuzzers link the simulator in) start each run
+// afresh with mcusim_restart and ask whether the line was left held with
+// mcusim_line_held.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -212,17 +217,8 @@ void parse_fail(Kind k, char** tok, int ntok, int first) {
     }
 }
 
-void load_scenario() {
-    char path[600];
-    std::snprintf(path, sizeof path, "%s/scenario", sim.dir);
-    const int fd = raw_open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    static char text[65536];
-    const ssize_t n = syscall(SYS_read, fd, text, sizeof text - 1);
-    raw_close(fd);
-    text[n > 0 ? n : 0] = '\0';
+// Parses scenario directives in place.
+void parse_scenario(char* text) {
     char* save_line = nullptr;
     for (char* line = strtok_r(text, "\n", &save_line); line != nullptr;
          line = strtok_r(nullptr, "\n", &save_line)) {
@@ -256,10 +252,28 @@ void load_scenario() {
     }
 }
 
-void init() {
-    if (sim.ready) {
+void load_scenario() {
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/scenario", sim.dir);
+    const int fd = raw_open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return;
     }
+    static char text[65536];
+    const ssize_t n = syscall(SYS_read, fd, text, sizeof text - 1);
+    raw_close(fd);
+    text[n > 0 ? n : 0] = '\0';
+    parse_scenario(text);
+}
+
+bool bus_log_wanted() {
+    const char* v = std::getenv("MCUSIM_BUS_LOG");
+    return v == nullptr || std::strcmp(v, "off") != 0;
+}
+
+// Brings the simulated router up with the scenario file, or with the given
+// directives when there are any.
+void start(const char* scenario) {
     sim.ready = true;
     sim.log_fd = -1;
     sim.i2c_fd = -1;
@@ -269,13 +283,27 @@ void init() {
     sim.addr = mcu_addr;
     std::snprintf(sim.dir, sizeof sim.dir, "%s", mcusim_dir());
     mkdir(sim.dir, 0755);
-    char path[600];
-    std::snprintf(path, sizeof path, "%s/bus.log", sim.dir);
-    sim.log_fd = raw_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (bus_log_wanted()) {
+        char path[600];
+        std::snprintf(path, sizeof path, "%s/bus.log", sim.dir);
+        sim.log_fd = raw_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
     set_defaults();
-    load_scenario();
+    if (scenario == nullptr) {
+        load_scenario();
+    } else {
+        static char text[65536];
+        std::snprintf(text, sizeof text, "%s", scenario);
+        parse_scenario(text);
+    }
     // The shell, mtd, mount and df that the tool starts talk to no MCU.
     unsetenv("LD_PRELOAD");
+}
+
+void init() {
+    if (!sim.ready) {
+        start(nullptr);
+    }
 }
 
 [[gnu::constructor]] void sim_start() {
@@ -483,6 +511,22 @@ using openat2_fn = int (*)(int, const char*, int);
 }  // namespace
 
 extern "C" {
+
+// Starts the simulated router afresh in this process: a new MCU and line,
+// nothing failed or seen yet, with the scenario given as text (null: the
+// scenario file). Descriptors the tool still holds are forgotten.
+void mcusim_restart(const char* scenario) {
+    if (sim.log_fd >= 0) {
+        raw_close(sim.log_fd);
+    }
+    sim = Sim{};
+    start(scenario);
+}
+
+// Whether the line is claimed right now: a finished command must have let it go.
+int mcusim_line_held() {
+    return sim.line_held ? 1 : 0;
+}
 
 #define KIV_SIM_OPEN(name)                                \
     int name(const char* path, int flags, ...) {          \
