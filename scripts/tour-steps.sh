@@ -31,6 +31,36 @@ tail -n 6 /tmp/mcusim/bus.log
 step mcusim show
 
 echo
+echo "== Status feeds for the display: addresses, Internet, Wi-Fi name, users, storage =="
+(
+    # The firmware's attribute store and the DHCP server's leases.
+    mkdir -p /tmp/platform /tmp/bin
+    printf '%s\n' lan0_ipaddr=192.168.1.1 wan0_ipaddr=10.0.0.138 >/tmp/platform/nvram
+    printf '%s\n' 'wl0_ssid_rule 0 ssid=Home-AP_2' 'storage_state_rule 0 insert_state=1' \
+        'storage_state_rule 1 insert_state=0' 'storage_state_rule 2 insert_state=1' \
+        >/tmp/platform/attrs
+    printf '%s\n' '1700000000 aa:bb:cc:00:00:01 192.168.1.10 phone *' \
+        '1700000000 aa:bb:cc:00:00:02 192.168.1.11 laptop *' >/tmp/dhcp.leases
+    # A USB stick and a Mirro disk, as the router's mount and df list them.
+    printf '%s\n' '#!/bin/sh' 'echo "/dev/sda1 on /media/USB type vfat (rw,relatime)"' \
+        'echo "/dev/sdb1 on /media/Mirro type ext4 (ro,noatime)"' >/tmp/bin/mount
+    printf '%s\n' '#!/bin/sh' 'echo "/dev/sda1 15000000 1000000 14000000 7% /media/USB"' \
+        'echo "/dev/sdb1 3900000 900000 3000000 23% /media/Mirro"' >/tmp/bin/df
+    chmod +x /tmp/bin/mount /tmp/bin/df
+    export PATH="/tmp/bin:$PATH"
+    step kiv lan ip
+    step kiv wan ip
+    step kiv internet on
+    step kiv wifi ssid
+    step kiv wifi user
+    step kiv wifi usb_1
+    step kiv wifi sd
+    step kiv wifi mirro
+    step kiv wifi storage
+    step mcusim show
+)
+
+echo
 echo "== wifisite-encode: the site-survey list, second fields in base64 =="
 printf '6$Home-AP$11:22:33:44:55:66$WPA2PSK$-48\n11$Cafe Guest$66:55:44:33:22:11$NONE$-71\n' \
     >/tmp/wifi_site_not_encode
