@@ -26,6 +26,7 @@ HARNESSES = [
     ("fuzz_kiv_words", "kiv.dict", 512),
     ("fuzz_raw_args", "kiv.dict", 256),
     ("fuzz_temp_offset", None, 64),
+    ("fuzz_address", None, 64),
     ("fuzz_base64", None, 4096),
     ("fuzz_wifisite", None, 8192),
 ]

@@ -63,6 +63,9 @@ BASE64 = [b"f", b"fo", b"foo", b"foob", b"fooba", b"foobar", bytes(range(256))]
 TEMP_OFFSET = [b"12.7", b"-12.8", b"0.15", b"-1.27", b"12.65", b"0", b"12.71", b"-12.81", b"abc",
                b"nan", b"inf", b"-inf", b"", b"1e-40", b"0x1p3"]
 
+ADDRESS = [b"192.168.1.1", b"10.0.0.138", b"0.0.0.0", b"300.40.7.105", b"-1.256.0.0", b"",
+           b"10.0.0", b"10.0.0.", b"10", b"1..2.3", b"192.168.1.1 up", b"99999999999999999999.1.2.3"]
+
 
 def seeds(harness):
     if harness == "fuzz_kiv_words":
@@ -73,4 +76,5 @@ def seeds(harness):
         "fuzz_wifisite": WIFISITE,
         "fuzz_base64": BASE64,
         "fuzz_temp_offset": TEMP_OFFSET,
+        "fuzz_address": ADDRESS,
     }.get(harness, [])
