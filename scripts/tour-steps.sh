@@ -67,3 +67,14 @@ printf '6$Home-AP$11:22:33:44:55:66$WPA2PSK$-48\n11$Cafe Guest$66:55:44:33:22:11
 step cat /tmp/wifi_site_not_encode
 step wifisite-encode
 step cat /tmp/wifi_site
+
+echo
+echo "== Host state, LEDs, display, charger and the MCU's firmware =="
+step kiv gauge host ready
+step kiv gauge green_led on
+step kiv gauge oled on
+step kiv charger
+step kiv charger status
+step kiv fw
+printf '/tmp/mcu_fw holds "%s"\n' "$(cat /tmp/mcu_fw)"
+step mcusim show

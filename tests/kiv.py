@@ -26,6 +26,7 @@ FREE_LINE_TRANSFER = [0x1011, 0x2a001004, 0x1012, 0x1031] * 3 + [0x1011]
 CYCLE_PAUSES = [4000] * 3
 POLL_PAUSE = 100000
 REPLY_PAUSE = 500000
+RETRY_PAUSE = 1000000  # between the tries of host, client and charger
 
 
 def transfers(router):
