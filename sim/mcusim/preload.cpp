@@ -18,6 +18,9 @@
 //   missing i2c|gpio [N|*]                the device cannot be opened (the first
 //                                         N opens, or always)
 //   silent                                the MCU never answers (fail write/read *)
+//   shared                                reply lists run on from one process to
+//                                         the next ($MCUSIM_DIR/replies), as a
+//                                         real MCU's readings change between runs
 //
 // Bus log ($MCUSIM_DIR/bus.log), one line per event:
 //   PID VTIME_US open i2c|gpio FD         (FD -1: the open failed)
@@ -89,6 +92,7 @@ struct Sim {
     uint8_t addr;
     uint8_t last_code;
     bool line_held;
+    bool shared_replies;
     unsigned long long vtime_us;
 };
 
@@ -237,6 +241,8 @@ void parse_scenario(char* text) {
             parse_reply(tok, ntok);
         } else if (std::strcmp(tok[0], "line") == 0) {
             parse_line_levels(tok, ntok);
+        } else if (std::strcmp(tok[0], "shared") == 0) {
+            sim.shared_replies = true;
         } else if (std::strcmp(tok[0], "silent") == 0) {
             sim.fail[k_write].all = true;
             sim.fail[k_read].all = true;
@@ -348,6 +354,32 @@ void remember(const uint8_t* frame) {
     raw_close(fd);
 }
 
+// Which of a code's reply lists the next read gets: the next one, the last
+// one repeating; -1 when none was given.
+int next_reply(int code) {
+    Replies& r = sim.replies[code];
+    if (r.count == 0) {
+        return -1;
+    }
+    if (!sim.shared_replies) {
+        return r.next < r.count ? r.next++ : r.count - 1;
+    }
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/replies", sim.dir);
+    const int fd = raw_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return 0;
+    }
+    syscall(SYS_flock, fd, LOCK_EX);
+    uint8_t next[raw_code + 1] = {};
+    syscall(SYS_pread64, fd, next, sizeof next, 0);
+    const int alt = next[code] < r.count ? next[code] : r.count - 1;
+    next[code] = static_cast<uint8_t>(alt + 1);
+    syscall(SYS_pwrite64, fd, next, sizeof next, 0);
+    raw_close(fd);
+    return alt;
+}
+
 void format_frame(const uint8_t* frame, unsigned n, char* out, size_t size) {
     size_t used = 0;
     out[0] = '\0';
@@ -391,8 +423,8 @@ int i2c_request(unsigned long req, void* arg) {
             remember(frame);
         }
     } else {
-        Replies& r = sim.replies[req == 21 ? raw_code : sim.last_code];
-        const int alt = r.count == 0 ? -1 : (r.next < r.count ? r.next++ : r.count - 1);
+        const int alt = next_reply(req == 21 ? raw_code : sim.last_code);
+        const Replies& r = sim.replies[req == 21 ? raw_code : sim.last_code];
         for (unsigned i = 0; i < n; ++i) {
             // Bytes the MCU does not send read as an idle (high) bus.
             frame[1 + i] = alt >= 0 && i < r.len[alt] ? r.bytes[alt][i] : 0xFF;
