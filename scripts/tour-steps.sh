@@ -28,6 +28,16 @@ for f in /tmp/gauge_*; do printf '  %s: %s\n' "$f" "$(cat "$f")"; done
 echo
 echo "Each transfer arbitrates for the bus over the GPIO line; the simulator's bus log:"
 tail -n 6 /tmp/mcusim/bus.log
+
+echo
+echo "== Host state, LEDs, display, charger and the MCU's firmware =="
+step kiv gauge host ready
+step kiv gauge green_led on
+step kiv gauge oled on
+step kiv charger
+step kiv charger status
+step kiv fw
+printf '/tmp/mcu_fw holds "%s"\n' "$(cat /tmp/mcu_fw)"
 step mcusim show
 
 echo
@@ -69,12 +79,14 @@ step wifisite-encode
 step cat /tmp/wifi_site
 
 echo
-echo "== Host state, LEDs, display, charger and the MCU's firmware =="
-step kiv gauge host ready
-step kiv gauge green_led on
-step kiv gauge oled on
-step kiv charger
-step kiv charger status
-step kiv fw
-printf '/tmp/mcu_fw holds "%s"\n' "$(cat /tmp/mcu_fw)"
-step mcusim show
+echo "== fwupgrade: an encrypted image, verified by the flash tool, then flashed =="
+# A firmware build wraps its kernel for the flash tool and encrypts it with
+# the build's key phrase (here the development phrase of this build).
+head -c 300000 /dev/urandom > /tmp/kernel.bin
+step mkuimage /tmp/kernel.bin /tmp/firmware.uimage "tour firmware"
+step fwpack -p kiv-dev-test-key /tmp/firmware.uimage /tmp/firmware.bin
+step fwupgrade /tmp/firmware.bin
+step cmp /tmp/firmware.uimage /tmp/mtd/linux
+step ls -l /tmp/mtd/linux
+echo "-- an image that is not encrypted decrypts to noise: the flash tool turns it away"
+step fwupgrade /tmp/firmware.uimage
