@@ -29,6 +29,7 @@ HARNESSES = [
     ("fuzz_address", None, 64),
     ("fuzz_base64", None, 4096),
     ("fuzz_wifisite", None, 8192),
+    ("fuzz_decode", None, 8192),
 ]
 
 

@@ -66,6 +66,12 @@ TEMP_OFFSET = [b"12.7", b"-12.8", b"0.15", b"-1.27", b"12.65", b"0", b"12.71", b
 ADDRESS = [b"192.168.1.1", b"10.0.0.138", b"0.0.0.0", b"300.40.7.105", b"-1.256.0.0", b"",
            b"10.0.0", b"10.0.0.", b"10", b"1..2.3", b"192.168.1.1 up", b"99999999999999999999.1.2.3"]
 
+# Encrypted images: shorter than the counter block, the counter block alone,
+# one chunk, a chunk and a byte, the counter blocks of the keystream tests.
+DECODE = [b"\x01\x02\x03\x04\x05", bytes(7), bytes(8), bytes(8 + 2048),
+          bytes(range(256)) * 8 + b"\x01" * 9, bytes.fromhex("feffff0000000000") + bytes(32),
+          b"\xff" * 24]
+
 
 def seeds(harness):
     if harness == "fuzz_kiv_words":
@@ -77,4 +83,5 @@ def seeds(harness):
         "fuzz_base64": BASE64,
         "fuzz_temp_offset": TEMP_OFFSET,
         "fuzz_address": ADDRESS,
+        "fuzz_decode": DECODE,
     }.get(harness, [])
