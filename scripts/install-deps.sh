@@ -7,4 +7,5 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends \
     cmake make g++ libc6-dev pkg-config \
     libtomcrypt-dev libgtest-dev \
-    python3 python3-pytest python3-pytest-xdist python3-pycryptodome
+    python3 python3-pytest python3-pytest-xdist python3-pycryptodome \
+    clang libclang-rt-14-dev

@@ -16,8 +16,9 @@ from typing import Callable, Optional
 
 import pytest
 
-from conftest import RUN_PREFIX, Result, Router
+from conftest import PROGRAMS, RUN_PREFIX, Result, Router
 from kiv import USAGE
+from test_fwupgrade import FLOOR, encrypt, plain_of
 
 DIR = "<dir>"
 # The simulated router's own set-up, not files of the programs.
@@ -38,6 +39,7 @@ class Row:
     setup: Optional[Callable] = None
     full: bool = False  # /tmp is full when the program starts
     fds: int = 0  # descriptor limit, 0: none
+    full_out: bool = False  # {full} in args: a directory on a full file system
 
 
 def link_failure(code, write=True, count=1, first=None):
@@ -185,16 +187,98 @@ WIFISITE_ROWS = {
         after={"wifi_site_not_encode": b"1$abc$x\n", "wifi_site": b""}),
 }
 
-ROWS = {**KIV_ROWS, **WIFISITE_ROWS}
+# The flash tool: notes each start, and by default reads the whole image
+# and accepts it, and writes the partition "linux" as /tmp/mtd.linux.
+MTD = """echo "$*" >> /tmp/mtd.calls
+case "$1" in
+verify) {verify} ;;
+write) {write} ;;
+esac
+"""
+ACCEPT = "cat > /dev/null; printf verify:ok"
+PLAIN = plain_of(FLOOR)
+IMAGE = encrypt(PLAIN)
+BIG_PLAIN = plain_of(1 << 20)
+BIG_IMAGE = encrypt(BIG_PLAIN)  # more than a pipe holds
+SIGPIPE = -13  # the broken-pipe signal ends the run
 
 
-def tmp_state(router):
-    """Every file under the router's /tmp but the simulator's own."""
+def flash_tool(verify=ACCEPT, write="cat > /tmp/mtd.linux"):
+    return lambda router: router.fake("mtd", MTD.format(verify=verify, write=write))
+
+
+def fw_row(rc, err, image=IMAGE, args=("/tmp/image",), calls=("verify -",), verdict=None,
+           out="", after=None, **kw):
+    """A fwupgrade row; `after` adds to the files every run leaves."""
+    files = {} if image is None else {"image": image}
+    left = dict(files)
+    if calls:
+        left["mtd.calls"] = "".join(c + "\n" for c in calls).encode()
+    if verdict is not None:
+        left["mtd.verify"] = verdict
+    left.update(after or {})
+    kw.setdefault("setup", flash_tool())
+    return Row("fwupgrade", list(args), rc, out=out, err=err, files=files, after=left, **kw)
+
+
+NO_FILE = "No such file or directory"
+VERIFY_FAIL = "Image file verify fail\n"
+FW_ROWS = {
+    "no image named": fw_row(1, f"usage: {PROGRAMS['fwupgrade']} infile ", image=None, args=(),
+                             calls=()),
+    "image missing": fw_row(255, f"Can't open input for reading: {NO_FILE}\n", image=None,
+                            calls=()),
+    "image unreadable (a directory)": fw_row(255, "Error reading IV from input.\n", image=DIR,
+                                             verdict=b"verify:ok"),
+    "image shorter than its counter block": fw_row(
+        255, "Error reading IV from input.\n", image=b"\x01\x02\x03\x04\x05",
+        verdict=b"verify:ok"),
+    "image too small": fw_row(255, "Firmware too small.\n", image=encrypt(plain_of(FLOOR - 1)),
+                              verdict=b"verify:ok"),
+    "verify command cannot be started": fw_row(255, "popen: Too many open files\n", fds=4,
+                                               calls=()),
+    "verdict with a line end": fw_row(
+        255, "", out=VERIFY_FAIL, verdict=b"verify:ok\n",
+        setup=flash_tool(verify="cat > /dev/null; echo verify:ok")),
+    "verdict empty": fw_row(255, "", out=VERIFY_FAIL, verdict=b"",
+                            setup=flash_tool(verify="cat > /dev/null")),
+    "verdict of rejection": fw_row(
+        255, "", out=VERIFY_FAIL, verdict=b"verify:fail (bad data CRC)",
+        setup=flash_tool(verify="cat > /dev/null; printf 'verify:fail (bad data CRC)'; exit 1")),
+    "verdict file gone": fw_row(
+        255, f"Can't open the result file for reading: {NO_FILE}\n",
+        setup=flash_tool(verify=ACCEPT + "; rm /tmp/mtd.verify")),
+    # The flash tool's own note of its start cannot be written either.
+    "full /tmp: the verdict cannot be written": fw_row(
+        255, None, out=VERIFY_FAIL, verdict=b"", full=True, after={"mtd.calls": b""}),
+    "verify tool dies before reading the image": fw_row(
+        SIGPIPE, "", image=BIG_IMAGE, verdict=b"", setup=flash_tool(verify="exit 0")),
+    "write tool dies before reading the image": fw_row(
+        SIGPIPE, "", image=BIG_IMAGE, calls=("verify -", "write - linux"), verdict=b"verify:ok",
+        setup=flash_tool(write="exit 0")),
+    "write tool fails": fw_row(
+        255, "Flash write failed: the flash tool exited with status 3\n",
+        calls=("verify -", "write - linux"), verdict=b"verify:ok",
+        after={"mtd.linux": PLAIN}, setup=flash_tool(write="cat > /tmp/mtd.linux; exit 3")),
+    "output file cannot be opened": fw_row(
+        255, f"Cannot open pipe to upgrade firmware\npopen: {NO_FILE}\n",
+        args=("/tmp/image", "/tmp/no/dir/out.bin"), verdict=b"verify:ok"),
+    "full disk for the output file": fw_row(
+        255, "Error writing to file.\n", args=("/tmp/image", "{full}/out.bin"),
+        verdict=b"verify:ok", full_out=True, after={"{full}/out.bin": b""}),
+}
+
+ROWS = {**KIV_ROWS, **WIFISITE_ROWS, **FW_ROWS}
+
+
+def tmp_state(top, prefix=""):
+    """Every file under `top` but the simulated router's own."""
     state = {}
-    for p in sorted(router.tmp.rglob("*")):
-        rel = p.relative_to(router.tmp).as_posix()
+    for p in sorted(top.rglob("*")):
+        rel = p.relative_to(top).as_posix()
         if rel.split("/")[0] in INFRA:
             continue
+        rel = prefix + rel
         if p.is_symlink():
             state[rel] = "-> " + os.readlink(p)
         elif p.is_dir():
@@ -217,10 +301,9 @@ def fill(path):
 
 
 @pytest.fixture
-def full_tmp(tmp_path):
-    """A small tmpfs for a router's /tmp; the simulator's files stay outside."""
-    mnt = tmp_path / "full"
-    mnt.mkdir()
+def full_tmp(tmp_path_factory):
+    """A small tmpfs, to be filled up."""
+    mnt = tmp_path_factory.mktemp("full")
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,mode=1777", "tmpfs", str(mnt)],
                    check=True)
     try:
@@ -240,11 +323,14 @@ def make_router(row, tmp_path, request):
     return router
 
 
-def run(router, row):
+def run(router, row, args):
+    # Only kiv-i2c talks to the MCU.
+    sim = row.prog == "kiv-i2c"
     if not row.fds:
-        return router.run(row.prog, *row.args)
+        return router.run(row.prog, *args, sim=sim)
     limit = (row.fds, row.fds)
-    p = subprocess.run(router.command(row.prog, *row.args), capture_output=True, stdin=subprocess.DEVNULL,
+    p = subprocess.run(router.command(row.prog, *args, sim=sim), capture_output=True,
+                       stdin=subprocess.DEVNULL,
                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limit),
                        env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")}, timeout=120)
     return Result(p.returncode, p.stdout, p.stderr)
@@ -263,12 +349,20 @@ def test_fault(row, tmp_path, request):
             router.write(name, content)
     if row.setup:
         row.setup(router)
+    args = row.args
+    if row.full_out:
+        full = request.getfixturevalue("full_tmp")
+        args = [a.replace("{full}", str(full)) for a in args]
+        fill(full)
     if row.full:
         fill(router.tmp)
-    r = run(router, row)
+    r = run(router, row, args)
     assert (r.rc, r.out) == (row.rc, row.out)
     if row.err is not None:
         assert r.err == row.err
-    assert tmp_state(router) == row.after
+    state = tmp_state(router.tmp)
+    if row.full_out:
+        state.update(tmp_state(full, "{full}/"))
+    assert state == row.after
     if row.prog == "kiv-i2c":
         assert router.line_held_at_exit() == [False]
