@@ -39,9 +39,12 @@ struct pack_request {
 
 [[noreturn]] void usage() {
     std::fputs(
-        "usage: fwpack (-p PHRASE | -x HEX) [-c COUNTER] plainfile imagefile\n"
+        "usage: fwpack (-p PHRASE | -x HEX | -f FILE) [-c COUNTER] plainfile imagefile\n"
         "  -p PHRASE   the image key phrase: 16 bytes of text\n"
         "  -x HEX      the image key phrase as 32 hexadecimal digits (no 00 byte)\n"
+        "  -f FILE     the key phrase from the first line of FILE (- for standard\n"
+        "              input), as text or as 32 hexadecimal digits; keeps it off\n"
+        "              the command line, where other users of the machine see it\n"
         "  -c COUNTER  the initial counter block as 16 hexadecimal digits, byte 0 first\n"
         "              (default: random, from the system's random source)\n",
         stderr);
@@ -106,10 +109,34 @@ int parse_phrase(const char* text, bool hex, pack_request& req) {
     return 0;
 }
 
+// The phrase from a file's first line: 32 characters are hexadecimal
+// digits, anything else is the text itself.
+int read_phrase(const char* path, pack_request& req) {
+    FILE* f = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "r");
+    if (f == nullptr) {
+        return error("%s: %s\n", path, std::strerror(errno));
+    }
+    char line[2 * phrase_len + 3] = {};
+    const bool got = std::fgets(line, sizeof line, f) != nullptr;
+    if (f != stdin) {
+        std::fclose(f);
+    }
+    if (!got) {
+        return error("%s: no key phrase\n", path);
+    }
+    line[std::strcspn(line, "\r\n")] = '\0';
+    return parse_phrase(line, std::strlen(line) == 2 * phrase_len, req);
+}
+
 int parse_args(int argc, char** argv, pack_request& req) {
     int opt = 0;
-    while ((opt = getopt(argc, argv, "p:x:c:")) != -1) {
+    while ((opt = getopt(argc, argv, "p:x:f:c:")) != -1) {
         switch (opt) {
+            case 'f':
+                if (req.have_phrase || read_phrase(optarg, req) != 0) {
+                    return -1;
+                }
+                break;
             case 'p':
             case 'x':
                 if (req.have_phrase || parse_phrase(optarg, opt == 'x', req) != 0) {

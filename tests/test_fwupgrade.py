@@ -206,6 +206,11 @@ def test_fwpack_encrypts_like_an_independent_implementation(router):
     phrase = bytes(range(0xf0, 0x100))
     assert pack(router, plain, "-x", phrase.hex(), "-c", counter.hex()).rc == 0
     assert router.read("packed") == encrypt(plain, counter, phrase)
+    # From a file, off the command line: text, or hex digits.
+    for text, key in [("sixteen-bytes!!!\n", b"sixteen-bytes!!!"), (phrase.hex(), phrase)]:
+        router.write("phrase", text)
+        assert pack(router, plain, "-f", "/tmp/phrase", "-c", counter.hex()).rc == 0
+        assert router.read("packed") == encrypt(plain, counter, key)
 
 
 def test_fwpack_draws_a_fresh_counter_block(router):
@@ -222,6 +227,7 @@ def test_fwpack_draws_a_fresh_counter_block(router):
 @pytest.mark.parametrize("opts", [
     [], ["-p", "fifteen-bytes!!"], ["-x", "00" + "11" * 15], ["-x", "zz" * 16],
     ["-p", "sixteen-bytes!!!", "-c", "0011"], ["-p", "sixteen-bytes!!!", "-x", "11" * 16],
+    ["-f", "/tmp/no-such-file"],
 ])
 def test_fwpack_refuses_bad_options(router, opts):
     r = pack(router, b"x", *opts)

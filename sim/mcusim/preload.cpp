@@ -593,41 +593,31 @@ KIV_SIM_OPEN(open64)
 KIV_SIM_OPENAT(openat)
 KIV_SIM_OPENAT(openat64)
 
-int __open_2(const char* path, int flags) {
-    const Dev dev = device_of(path);
-    if (dev != Dev::other) {
-        return open_device(dev);
+// The fortified entry points (_FORTIFY_SOURCE) take no mode.
+#define KIV_SIM_OPEN2(name)                                \
+    int name(const char* path, int flags) {                \
+        const Dev dev = device_of(path);                   \
+        if (dev != Dev::other) {                           \
+            return open_device(dev);                       \
+        }                                                  \
+        static const auto real = next_fn<open2_fn>(#name); \
+        return real(path, flags);                          \
     }
-    static const auto real = next_fn<open2_fn>("__open_2");
-    return real(path, flags);
-}
 
-int __open64_2(const char* path, int flags) {
-    const Dev dev = device_of(path);
-    if (dev != Dev::other) {
-        return open_device(dev);
+#define KIV_SIM_OPENAT2(name)                                \
+    int name(int dirfd, const char* path, int flags) {       \
+        const Dev dev = device_of(path);                     \
+        if (dev != Dev::other) {                             \
+            return open_device(dev);                         \
+        }                                                    \
+        static const auto real = next_fn<openat2_fn>(#name); \
+        return real(dirfd, path, flags);                     \
     }
-    static const auto real = next_fn<open2_fn>("__open64_2");
-    return real(path, flags);
-}
 
-int __openat_2(int dirfd, const char* path, int flags) {
-    const Dev dev = device_of(path);
-    if (dev != Dev::other) {
-        return open_device(dev);
-    }
-    static const auto real = next_fn<openat2_fn>("__openat_2");
-    return real(dirfd, path, flags);
-}
-
-int __openat64_2(int dirfd, const char* path, int flags) {
-    const Dev dev = device_of(path);
-    if (dev != Dev::other) {
-        return open_device(dev);
-    }
-    static const auto real = next_fn<openat2_fn>("__openat64_2");
-    return real(dirfd, path, flags);
-}
+KIV_SIM_OPEN2(__open_2)
+KIV_SIM_OPEN2(__open64_2)
+KIV_SIM_OPENAT2(__openat_2)
+KIV_SIM_OPENAT2(__openat64_2)
 
 int close(int fd) {
     init();
