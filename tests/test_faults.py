@@ -155,6 +155,8 @@ KIV_ROWS = {
         "kiv-i2c", ["wifi", "user"], 0, files={"dhcp.leases": DIR},
         out="Users 0\n", after={**LOCK, "dhcp.leases": DIR}),
     # --- pipelines ----------------------------------------------------------
+    # The bus log, the lock and the I2C device take descriptors 3 to 5: of
+    # seven, one is left, and a pipe needs two.
     "mount pipeline cannot be started": Row(
         "kiv-i2c", ["wifi", "usb_1"], 0, setup=usb_inserted, fds=7,
         out="Get USB pluged:0 free:0 total:0\n", after=LOCK),
@@ -235,7 +237,9 @@ FW_ROWS = {
         verdict=b"verify:ok"),
     "image too small": fw_row(255, "Firmware too small.\n", image=encrypt(plain_of(FLOOR - 1)),
                               verdict=b"verify:ok"),
-    "verify command cannot be started": fw_row(255, "popen: Too many open files\n", fds=4,
+    # Five descriptors: the image takes the last but one, the pipe finds no
+    # pair (and the sanitizer build still has one for its report at exit).
+    "verify command cannot be started": fw_row(255, "popen: Too many open files\n", fds=5,
                                                calls=()),
     "verdict with a line end": fw_row(
         255, "", out=VERIFY_FAIL, verdict=b"verify:ok\n",
