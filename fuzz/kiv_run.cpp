@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "in_process.h"
@@ -78,7 +79,10 @@ int run_kiv(const char* scenario, int count, char** words) {
     }
     argv[argc] = nullptr;
 
-    // What a new process would start with.
+    // What a new process would start with. The bus log would grow by some
+    // fifty lines an input: none is kept.
+    static const bool quiet = setenv("MCUSIM_BUS_LOG", "off", 1) == 0;
+    (void)quiet;
     mcusim_restart(scenario);
     i2c_fd = -1;
     gpio_fd = -1;
