@@ -423,8 +423,9 @@ int i2c_request(unsigned long req, void* arg) {
             remember(frame);
         }
     } else {
-        const int alt = next_reply(req == 21 ? raw_code : sim.last_code);
-        const Replies& r = sim.replies[req == 21 ? raw_code : sim.last_code];
+        const int code = req == 21 ? raw_code : sim.last_code;
+        const int alt = next_reply(code);
+        const Replies& r = sim.replies[code];
         for (unsigned i = 0; i < n; ++i) {
             // Bytes the MCU does not send read as an idle (high) bus.
             frame[1 + i] = alt >= 0 && i < r.len[alt] ? r.bytes[alt][i] : 0xFF;
