@@ -34,7 +34,7 @@ class Row:
     out: str
     err: Optional[str] = ""  # None: not compared
     scenario: str = ""
-    files: dict = field(default_factory=dict)  # name -> bytes, DIR, or "-> target"
+    files: dict = field(default_factory=dict)  # name -> bytes, or DIR
     after: dict = field(default_factory=dict)  # every file afterwards, as in `files`
     setup: Optional[Callable] = None
     full: bool = False  # /tmp is full when the program starts
