@@ -18,6 +18,9 @@
 //   missing i2c|gpio [N|*]                the device cannot be opened (the first
 //                                         N opens, or always)
 //   silent                                the MCU never answers (fail write/read *)
+//   shared                                reply lists run on from one process to
+//                                         the next ($MCUSIM_DIR/replies), as a
+//                                         real MCU's readings change between runs
 //
 // Bus log ($MCUSIM_DIR/bus.log), one line per event:
 //   PID VTIME_US open i2c|gpio FD         (FD -1: the open failed)
@@ -26,6 +29,11 @@
 //   PID VTIME_US gpio 0xREQ ARG RESULT    (level polls: ARG is the level read)
 //   PID VTIME_US sleep USEC               (VTIME_US: virtual time it starts at)
 //   PID VTIME_US exit line=free|held
+// MCUSIM_BUS_LOG=off writes no bus log (for long in-process runs).
+//
+// In-process drivers (the fuzzers link the simulator in) start each run
+// afresh with mcusim_restart and ask whether the line was left held with
+// mcusim_line_held.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -84,6 +92,7 @@ struct Sim {
     uint8_t addr;
     uint8_t last_code;
     bool line_held;
+    bool shared_replies;
     unsigned long long vtime_us;
 };
 
@@ -212,17 +221,8 @@ void parse_fail(Kind k, char** tok, int ntok, int first) {
     }
 }
 
-void load_scenario() {
-    char path[600];
-    std::snprintf(path, sizeof path, "%s/scenario", sim.dir);
-    const int fd = raw_open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    static char text[65536];
-    const ssize_t n = syscall(SYS_read, fd, text, sizeof text - 1);
-    raw_close(fd);
-    text[n > 0 ? n : 0] = '\0';
+// Parses scenario directives in place.
+void parse_scenario(char* text) {
     char* save_line = nullptr;
     for (char* line = strtok_r(text, "\n", &save_line); line != nullptr;
          line = strtok_r(nullptr, "\n", &save_line)) {
@@ -241,6 +241,8 @@ void load_scenario() {
             parse_reply(tok, ntok);
         } else if (std::strcmp(tok[0], "line") == 0) {
             parse_line_levels(tok, ntok);
+        } else if (std::strcmp(tok[0], "shared") == 0) {
+            sim.shared_replies = true;
         } else if (std::strcmp(tok[0], "silent") == 0) {
             sim.fail[k_write].all = true;
             sim.fail[k_read].all = true;
@@ -256,10 +258,28 @@ void load_scenario() {
     }
 }
 
-void init() {
-    if (sim.ready) {
+void load_scenario() {
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/scenario", sim.dir);
+    const int fd = raw_open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return;
     }
+    static char text[65536];
+    const ssize_t n = syscall(SYS_read, fd, text, sizeof text - 1);
+    raw_close(fd);
+    text[n > 0 ? n : 0] = '\0';
+    parse_scenario(text);
+}
+
+bool bus_log_wanted() {
+    const char* v = std::getenv("MCUSIM_BUS_LOG");
+    return v == nullptr || std::strcmp(v, "off") != 0;
+}
+
+// Brings the simulated router up with the scenario file, or with the given
+// directives when there are any.
+void start(const char* scenario) {
     sim.ready = true;
     sim.log_fd = -1;
     sim.i2c_fd = -1;
@@ -269,13 +289,27 @@ void init() {
     sim.addr = mcu_addr;
     std::snprintf(sim.dir, sizeof sim.dir, "%s", mcusim_dir());
     mkdir(sim.dir, 0755);
-    char path[600];
-    std::snprintf(path, sizeof path, "%s/bus.log", sim.dir);
-    sim.log_fd = raw_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (bus_log_wanted()) {
+        char path[600];
+        std::snprintf(path, sizeof path, "%s/bus.log", sim.dir);
+        sim.log_fd = raw_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
     set_defaults();
-    load_scenario();
+    if (scenario == nullptr) {
+        load_scenario();
+    } else {
+        static char text[65536];
+        std::snprintf(text, sizeof text, "%s", scenario);
+        parse_scenario(text);
+    }
     // The shell, mtd, mount and df that the tool starts talk to no MCU.
     unsetenv("LD_PRELOAD");
+}
+
+void init() {
+    if (!sim.ready) {
+        start(nullptr);
+    }
 }
 
 [[gnu::constructor]] void sim_start() {
@@ -324,6 +358,32 @@ void remember(const uint8_t* frame) {
     raw_close(fd);
 }
 
+// Which of a code's reply lists the next read gets: the next one, the last
+// one repeating; -1 when none was given.
+int next_reply(int code) {
+    Replies& r = sim.replies[code];
+    if (r.count == 0) {
+        return -1;
+    }
+    if (!sim.shared_replies) {
+        return r.next < r.count ? r.next++ : r.count - 1;
+    }
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/replies", sim.dir);
+    const int fd = raw_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return 0;
+    }
+    syscall(SYS_flock, fd, LOCK_EX);
+    uint8_t next[raw_code + 1] = {};
+    syscall(SYS_pread64, fd, next, sizeof next, 0);
+    const int alt = next[code] < r.count ? next[code] : r.count - 1;
+    next[code] = static_cast<uint8_t>(alt + 1);
+    syscall(SYS_pwrite64, fd, next, sizeof next, 0);
+    raw_close(fd);
+    return alt;
+}
+
 void format_frame(const uint8_t* frame, unsigned n, char* out, size_t size) {
     size_t used = 0;
     out[0] = '\0';
@@ -367,8 +427,9 @@ int i2c_request(unsigned long req, void* arg) {
             remember(frame);
         }
     } else {
-        Replies& r = sim.replies[req == 21 ? raw_code : sim.last_code];
-        const int alt = r.count == 0 ? -1 : (r.next < r.count ? r.next++ : r.count - 1);
+        const int code = req == 21 ? raw_code : sim.last_code;
+        const int alt = next_reply(code);
+        const Replies& r = sim.replies[code];
         for (unsigned i = 0; i < n; ++i) {
             // Bytes the MCU does not send read as an idle (high) bus.
             frame[1 + i] = alt >= 0 && i < r.len[alt] ? r.bytes[alt][i] : 0xFF;
@@ -487,6 +548,22 @@ using openat2_fn = int (*)(int, const char*, int);
 }  // namespace
 
 extern "C" {
+
+// Starts the simulated router afresh in this process: a new MCU and line,
+// nothing failed or seen yet, with the scenario given as text (null: the
+// scenario file). Descriptors the tool still holds are forgotten.
+void mcusim_restart(const char* scenario) {
+    if (sim.log_fd >= 0) {
+        raw_close(sim.log_fd);
+    }
+    sim = Sim{};
+    start(scenario);
+}
+
+// Whether the line is claimed right now: a finished command must have let it go.
+int mcusim_line_held() {
+    return sim.line_held ? 1 : 0;
+}
 
 #define KIV_SIM_OPEN(name)                                \
     int name(const char* path, int flags, ...) {          \
