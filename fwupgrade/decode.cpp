@@ -2,10 +2,7 @@
 
 #include <tomcrypt.h>
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "fail.h"
 #include "image_key_phrase.h"
@@ -62,18 +59,17 @@ int decode(FILE* in, FILE* out) {
         fail("Invalid keysize???\n");
     }
 
-    std::array<unsigned char, sizeof image_key_phrase> phrase{};
-    std::memcpy(phrase.data(), image_key_phrase, phrase.size());
-    const auto phrase_len =
-        static_cast<unsigned long>(std::find(phrase.begin(), phrase.end(), 0) - phrase.begin());
-    std::array<unsigned char, digest_capacity> digest{};
+    // The build guarantees 16 bytes, none of them zero, then the zero.
+    static_assert(sizeof image_key_phrase == 17);
+    std::array<unsigned char, digest_capacity> digest;
     unsigned long digest_len = digest.size();
-    int err = hash_memory(hash, phrase.data(), phrase_len, digest.data(), &digest_len);
+    int err = hash_memory(hash, image_key_phrase, sizeof image_key_phrase - 1, digest.data(),
+                          &digest_len);
     if (err != CRYPT_OK) {
         fail("Error hashing key: %s\n", error_to_string(err));
     }
 
-    std::array<unsigned char, MAXBLOCKSIZE> counter{};
+    std::array<unsigned char, MAXBLOCKSIZE> counter;
     if (std::fread(counter.data(), 1, ctr_len, in) != ctr_len) {
         fail("Error reading IV from input.\n");
     }
@@ -96,7 +92,7 @@ int decode(FILE* in, FILE* out) {
         // A short read is the end of the image only if it is the end of the
         // file: a truncated image must never reach the flash as a whole one.
         if (got < ct.size() && std::ferror(in)) {
-            fail("Error reading input: %s\n", std::strerror(errno));
+            fail_errno("Error reading input");
         }
         err = ctr_decrypt(ct.data(), pt.data(), got, &ctr);
         if (err != CRYPT_OK) {

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,14 +20,14 @@ namespace {
 // The flash tool prints its verdict on standard output; the shell puts it
 // in this file, replacing the last one.
 constexpr char verdict_file[] = "/tmp/mtd.verify";
-constexpr char verify_cmd_fmt[] = "mtd verify - > %s";
-constexpr char write_cmd_fmt[] = "mtd write - %s";
-constexpr char flash_partition[] = "linux";
+// The flash tool's two command lines: the verdict goes to verdict_file, the
+// image to the partition "linux".
+constexpr char verify_cmd[] = "mtd verify - > /tmp/mtd.verify";
+constexpr char write_cmd[] = "mtd write - linux";
 // Exactly these 9 bytes: no line end, nothing after them.
 constexpr char verdict_ok[] = "verify:ok";
 // Plain images shorter than this are rejected before they reach the flash.
 constexpr unsigned min_image_len = 4200;
-constexpr size_t cmd_capacity = 128;
 constexpr size_t verdict_capacity = 128;
 
 constexpr char input_failed[] = "Can't open input for reading";
@@ -37,17 +36,6 @@ constexpr char too_small[] = "Firmware too small.\n";
 [[noreturn]] void usage(const char* prog) {
     std::fprintf(stderr, "usage: %s infile ", prog);
     std::exit(1);
-}
-
-// Starts a flash tool command through the shell, its standard input a pipe
-// from us.
-[[gnu::format(printf, 1, 2)]] FILE* start_tool(const char* fmt, ...) {
-    char cmd[cmd_capacity];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(cmd, sizeof cmd, fmt, ap);
-    va_end(ap);
-    return popen(cmd, "w");
 }
 
 bool verdict_is_ok() {
@@ -96,7 +84,8 @@ int main(int argc, char** argv) {
     if (in == nullptr) {
         fail_errno(input_failed);
     }
-    FILE* verify = start_tool(verify_cmd_fmt, verdict_file);
+    // Through the shell, the tool's standard input a pipe from us.
+    FILE* verify = popen(verify_cmd, "w");
     if (verify == nullptr) {
         fail_errno("popen");
     }
@@ -116,7 +105,7 @@ int main(int argc, char** argv) {
         fail_errno(input_failed);
     }
     const bool to_flash = argc == 2;
-    FILE* out = to_flash ? start_tool(write_cmd_fmt, flash_partition) : std::fopen(argv[2], "w");
+    FILE* out = to_flash ? popen(write_cmd, "w") : std::fopen(argv[2], "w");
     if (out == nullptr) {
         const int open_errno = errno;
         std::fputs("Cannot open pipe to upgrade firmware\n", stderr);
