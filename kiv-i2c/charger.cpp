@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "actions.h"
+#include "cache.h"
 #include "link.h"
 #include "retry.h"
 
@@ -57,14 +57,11 @@ const char* fw_variant(uint8_t variant) {
     }
 }
 
-// One query in command mode; `reply` comes with its count and the values
-// shown for bytes the MCU does not deliver.
+// These words are not under "gauge": they select command mode themselves.
 int query(uint8_t code, I2cFrame20& reply) {
     i2c_addr = mcu_i2c_addr;
     set_command_mode();
-    I2cFrame20 request{1, code};
-    result = i2c_send_and_read(mcu_i2c_addr, request, reply);
-    return result;
+    return ask_mcu(code, reply);
 }
 
 int charger_type() {
@@ -149,7 +146,7 @@ int start_normal(char** argv) {
 }  // namespace
 
 int charger_info(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[2], "status") == 0) {
+    if (argc == 3 && word_is(argv[2], "status")) {
         return charger_status();
     }
     return charger_type();
@@ -166,11 +163,7 @@ int mcu_fw_version(int, char**) {
     char text[16];
     std::snprintf(text, sizeof text, "%s%02d", fw_variant(reply[1]), reply[2]);
     text[mcu_fw_text_max] = '\0';
-    FILE* f = std::fopen("/tmp/mcu_fw", "w");
-    if (f != nullptr) {
-        std::fputs(text, f);
-        std::fclose(f);
-    }
+    write_cache("/tmp/mcu_fw", "%s", text);
     return result;
 }
 

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "actions.h"
+#include "cache.h"
 #include "link.h"
 
 namespace {
@@ -42,27 +42,6 @@ int read_cache(const char* path, int unreadable) {
     return static_cast<int>(v);
 }
 
-// Replaces a cache file whole; one that cannot be written is skipped.
-[[gnu::format(printf, 2, 3)]] void write_cache(const char* path, const char* fmt, ...) {
-    FILE* f = std::fopen(path, "w");
-    if (f == nullptr) {
-        return;
-    }
-    va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(f, fmt, ap);
-    va_end(ap);
-    std::fclose(f);
-}
-
-// Asks the MCU for `reply_len` bytes with one command code.
-int query(uint8_t code, I2cFrame20& reply, uint8_t reply_len) {
-    I2cFrame20 request{1, code};
-    reply[0] = reply_len;
-    result = i2c_send_and_read(mcu_i2c_addr, request, reply);
-    return result;
-}
-
 // Voltage, percentage and current: the fresh value, else the cached one.
 struct cached_reading {
     uint8_t code;
@@ -76,8 +55,8 @@ struct cached_reading {
 
 int run_cached_reading(const cached_reading& r) {
     int value = read_cache(r.cache, r.unreadable);
-    I2cFrame20 reply{};
-    if (query(r.code, reply, r.reply_len) >= 0) {
+    I2cFrame20 reply{r.reply_len};
+    if (ask_mcu(r.code, reply) >= 0) {
         value = r.decode(reply);
         write_cache(r.cache, "%d", value);
     }
@@ -131,8 +110,8 @@ int gauge_current(int, char**) {
 
 int gauge_state(int, char**) {
     // Bytes the MCU does not deliver show as 0xFF.
-    I2cFrame20 reply{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const bool ok = query(code_state, reply, 5) >= 0;
+    I2cFrame20 reply{5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const bool ok = ask_mcu(code_state, reply) >= 0;
     std::printf("Data Read: 0x%02X 0x%02X 0x%02X 0x%02X\n", reply[1], reply[2], reply[3], reply[4]);
     if (ok) {
         write_cache("/tmp/gauge_state", "0x%02X 0x%02X 0x%02X 0x%02X", reply[1], reply[2], reply[3],
@@ -142,8 +121,8 @@ int gauge_state(int, char**) {
 }
 
 int gauge_fw(int, char**) {
-    I2cFrame20 reply{0, 0xFF};
-    const bool ok = query(code_gauge_fw, reply, 1) >= 0;
+    I2cFrame20 reply{1, 0xFF};
+    const bool ok = ask_mcu(code_gauge_fw, reply) >= 0;
     std::printf("Data Read: 0x%02X\n", reply[1]);
     if (ok) {
         write_cache("/tmp/gauge_fw", "%d", reply[1]);
@@ -153,8 +132,8 @@ int gauge_fw(int, char**) {
 
 int gauge_temp(int, char**) {
     i2c_addr = mcu_i2c_addr;
-    I2cFrame20 reply{};
-    if (query(code_temp, reply, 2) < 0) {
+    I2cFrame20 reply{2};
+    if (ask_mcu(code_temp, reply) < 0) {
         std::printf("Temperature: Not Ready\n");
         return result;
     }
@@ -178,7 +157,5 @@ int gauge_temp_offset(int count, char** words) {
     }
     i2c_addr = mcu_i2c_addr;
     I2cFrame20 request{2, code_temp_offset, offset};
-    I2cFrame20 reply{};
-    result = i2c_send_and_read(mcu_i2c_addr, request, reply);
-    return result;
+    return tell_mcu(request);
 }

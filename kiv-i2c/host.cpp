@@ -37,15 +37,11 @@ constexpr named_byte led_codes[] = {
     {"pm_led", 0x13},
 };
 
-bool is(const char* word, const char* name) {
-    return std::strcmp(word, name) == 0;
-}
-
 // The value of `word` in `table`; any other word ends in the usage text,
 // before anything reaches the MCU.
 uint8_t lookup_or_usage(std::span<const named_byte> table, const char* word) {
     for (const named_byte& entry : table) {
-        if (is(word, entry.name)) {
+        if (word_is(word, entry.name)) {
             return entry.value;
         }
     }
@@ -53,20 +49,19 @@ uint8_t lookup_or_usage(std::span<const named_byte> table, const char* word) {
 }
 
 uint8_t on_off_or_usage(const char* word) {
-    if (is(word, "on")) {
+    if (word_is(word, "on")) {
         return 1;
     }
-    if (is(word, "off")) {
+    if (word_is(word, "off")) {
         return 0;
     }
     print_usage();
 }
 
-// A command the MCU only takes in: nothing is read back.
-int tell_mcu(uint8_t code, uint8_t value) {
+// A code and its one byte, nothing read back.
+int tell_byte(uint8_t code, uint8_t value) {
     I2cFrame20 request{2, code, value};
-    result = i2c_send_and_read(mcu_i2c_addr, request, {});
-    return result;
+    return tell_mcu(request);
 }
 
 }  // namespace
@@ -104,16 +99,15 @@ int gauge_led(int argc, char** argv) {
         print_usage();
     }
     const uint8_t code = lookup_or_usage(led_codes, argv[2]);
-    return tell_mcu(code, on_off_or_usage(argv[3]));
+    return tell_byte(code, on_off_or_usage(argv[3]));
 }
 
 int gauge_led_resume(int argc, char** argv) {
-    if (argc < 4 || !is(argv[3], "resume")) {
+    if (argc < 4 || !word_is(argv[3], "resume")) {
         print_usage();
     }
     I2cFrame20 request{1, code_led_resume};
-    result = i2c_send_and_read(mcu_i2c_addr, request, {});
-    return result;
+    return tell_mcu(request);
 }
 
 int gauge_oled(int count, char** words) {
@@ -121,7 +115,7 @@ int gauge_oled(int count, char** words) {
     if (count < 1) {
         print_usage();
     }
-    return tell_mcu(code_oled, on_off_or_usage(words[0]));
+    return tell_byte(code_oled, on_off_or_usage(words[0]));
 }
 
 int gauge_upgrade(int count, char** words) {
@@ -138,5 +132,5 @@ int gauge_upgrade(int count, char** words) {
     } else {
         print_usage();
     }
-    return tell_mcu(code_host_state, state);
+    return tell_byte(code_host_state, state);
 }

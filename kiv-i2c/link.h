@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 // A frame as the I2C driver takes it: a count byte n, then n data bytes
@@ -49,6 +50,21 @@ int read_i2c(I2cFrame frame);
 int i2c_send_and_read(uint8_t addr, I2cFrame request, I2cFrame reply);
 int release_i2c();
 
+// A command the MCU only takes in: the request, no reply. Its status is the
+// command's outcome.
+inline int tell_mcu(I2cFrame request) {
+    result = i2c_send_and_read(mcu_i2c_addr, request, I2cFrame{});
+    return result;
+}
+
+// A one-byte query; `reply` comes with its count, and with the values shown
+// for bytes the MCU does not deliver.
+inline int ask_mcu(uint8_t code, I2cFrame reply) {
+    std::array<uint8_t, 2> request{1, code};
+    result = i2c_send_and_read(mcu_i2c_addr, request, reply);
+    return result;
+}
+
 // A row of a command table: the word, its action (given the count of the
 // words after the matched word, and those words), and whether a failing
 // action is run again.
@@ -59,6 +75,11 @@ struct i2c_cmd_handler {
 };
 
 int handle_i2c_input_commands(int argc, char** argv, const i2c_cmd_handler* table);
+
+// Command words are matched exactly.
+inline bool word_is(const char* word, const char* name) {
+    return std::strcmp(word, name) == 0;
+}
 
 // Prints the usage text, closes the I2C device and exits with status 1.
 [[noreturn]] void print_usage();

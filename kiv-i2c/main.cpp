@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "actions.h"
 #include "link.h"
@@ -96,10 +95,6 @@ constexpr feed_word feed_words[] = {
     {"lan", i2c_lan_cmd_handlers, true},
 };
 
-bool is(const char* word, const char* name) {
-    return std::strcmp(word, name) == 0;
-}
-
 void take_lock() {
     // Failures are not fatal: without the lock the command still runs.
     std::system("touch /tmp/kiv-i2c.lock");
@@ -125,7 +120,7 @@ void run_gauge(int argc, char** argv) {
     i2c_addr = mcu_i2c_addr;
     set_command_mode();
     for (const gauge_word& w : gauge_words) {
-        if (is(argv[2], w.name)) {
+        if (word_is(argv[2], w.name)) {
             if (argc < w.min_words) {
                 print_usage();
             }
@@ -142,12 +137,12 @@ void run_normal(int argc, char** argv) {
     }
     set_normal_mode();
     i2c_addr = mcu_i2c_addr;
-    if (is(argv[2], "read")) {
+    if (word_is(argv[2], "read")) {
         if (argc < 5) {
             print_usage();
         }
         normal_read(argc, argv);
-    } else if (is(argv[2], "write")) {
+    } else if (word_is(argv[2], "write")) {
         if (argc < 6) {
             print_usage();
         }
@@ -159,7 +154,7 @@ void run_normal(int argc, char** argv) {
 
 int handle_i2c_input_commands(int argc, char** argv, const i2c_cmd_handler* table) {
     for (const i2c_cmd_handler* h = table; h->name != nullptr; ++h) {
-        if (!is(argv[0], h->name)) {
+        if (!word_is(argv[0], h->name)) {
             continue;
         }
         // A flagged handler gets up to three more runs while it fails.
@@ -187,18 +182,18 @@ int main(int argc, char** argv) {
         print_usage();
     }
     const char* word = argv[1];
-    if (is(word, "gauge")) {
+    if (word_is(word, "gauge")) {
         run_gauge(argc, argv);
-    } else if (is(word, "normal")) {
+    } else if (word_is(word, "normal")) {
         run_normal(argc, argv);
-    } else if (is(word, "fw")) {
+    } else if (word_is(word, "fw")) {
         mcu_fw_version(argc, argv);
-    } else if (is(word, "charger")) {
+    } else if (word_is(word, "charger")) {
         charger_info(argc, argv);
     } else {
         const feed_word* feed = nullptr;
         for (const feed_word& f : feed_words) {
-            if (is(word, f.name)) {
+            if (word_is(word, f.name)) {
                 feed = &f;
             }
         }

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "actions.h"
-#include "feed.h"
 #include "link.h"
 #include "platform.h"
 
@@ -49,13 +48,13 @@ int address_feed(const char* variable, uint8_t code) {
     i2c_addr = mcu_i2c_addr;
     std::array<uint8_t, 14> frame{13, code};
     address_digits(nvram_get(variable), std::span(frame).subspan<2, 12>());
-    return push_item(frame);
+    return tell_mcu(frame);
 }
 
 int internet_feed(uint8_t state) {
     i2c_addr = mcu_i2c_addr;
     std::array<uint8_t, 3> frame{2, code_internet, state};
-    return push_item(frame);
+    return tell_mcu(frame);
 }
 
 // One count per line read; a line longer than the buffer counts once per
@@ -152,7 +151,7 @@ int wifi_ssid(int count, char**) {
     for (size_t i = 0; i < ssid_max; ++i) {
         frame[3 + i] = i < n ? convert_char(static_cast<uint8_t>(name[i])) : blank;
     }
-    return push_item(frame);
+    return tell_mcu(frame);
 }
 
 int wifi_user_count(int count, char**) {
@@ -164,5 +163,5 @@ int wifi_user_count(int count, char**) {
     const int users = count_leases();
     std::printf("Users %d\n", users);
     std::array<uint8_t, 3> frame{2, code_user_count, static_cast<uint8_t>(users)};
-    return push_item(frame);
+    return tell_mcu(frame);
 }

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "actions.h"
-#include "feed.h"
 #include "link.h"
 #include "platform.h"
 
@@ -90,7 +89,7 @@ int push_size(uint8_t code, uint8_t kind, kib_t kib) {
     const display_size s = encode_size(kib);
     std::array<uint8_t, 8> frame{7,           code,        kind,        s.digits[0],
                                  s.digits[1], s.digits[2], s.digits[3], s.unit};
-    return push_item(frame);
+    return tell_mcu(frame);
 }
 
 // Tells the display there is nothing to show for this kind of storage, or
@@ -98,7 +97,7 @@ int push_size(uint8_t code, uint8_t kind, kib_t kib) {
 int push_sizes(uint8_t code, bool empty, const probe_result& r) {
     if (empty) {
         std::array<uint8_t, 3> frame{2, code, 0};
-        return push_item(frame);
+        return tell_mcu(frame);
     }
     if (push_size(code, kind_free, r.free_kib) != 0) {
         return result;
