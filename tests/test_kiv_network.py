@@ -2,9 +2,12 @@
 reach the MCU's display as the frames it expects."""
 import pytest
 
+from kiv import USAGE
+
+USAGE_FIRST = USAGE.splitlines()[0]
+
 B = 255  # a blank place on the display
 SSID = ("wl0_ssid_rule", 0, "ssid")
-USAGE_FIRST = "kiv-i2c [gauge|write|charger|fw] ..."
 
 
 def frame(*data):

@@ -2,9 +2,12 @@
 what mount and df say about it, reach the MCU's display as sizes."""
 import pytest
 
+from kiv import USAGE
+
+USAGE_FIRST = USAGE.splitlines()[0]
+
 RULE = "storage_state_rule"
 ENTRY = {"USB": 0, "SD": 1, "Mirro": 2}
-USAGE_FIRST = "kiv-i2c [gauge|write|charger|fw] ..."
 
 # What the device's mount and df print for each kind of storage.
 MOUNT = {
